@@ -1,11 +1,14 @@
 // What a queue manager kept in PostgreSQL adds to the client contract: other machines reach it
-// through a record of their own, a lost database connection is a lost queue manager, and its
-// record never holds a password.
+// through a record of their own, a lost database connection is a lost queue manager, its record
+// never holds a password, and what is wrong with its database is said as such.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "platform/messaging/store_admin.h"
 #include "platform/messaging/store_location.h"
@@ -75,36 +78,87 @@ TEST_F(PostgresQueueManager, ALostDatabaseConnectionIsALostQueueManagerUntilConn
   EXPECT_EQ(queue_.queryDepth(), 1);
 }
 
-TEST_F(PostgresQueueManager, ConnectionStringsAreCheckedAndNeverHoldAPassword) {
-  const admin::Status refused =
-      admin::createPostgresQueueManager("QM2", database_->conninfo() + " password=secret");
-  EXPECT_EQ(refused.reason, reason::kValueError);
-  EXPECT_NE(refused.message.find("password"), std::string::npos) << refused.message;
+TEST_F(PostgresQueueManager, ConnectionStringsThatCarryAPasswordInAnyFormAreRefused) {
+  const std::string base = database_->conninfo();
+  const std::string uri = "postgresql://localhost/" + std::string("db");
+  for (const std::string& conninfo : std::vector<std::string>{
+           base + " password=secret", base + " password=secret password=",
+           base + " sslpassword=secret", uri + "?password=secret", uri + "?pass%77ord=secret",
+           "postgresql://someone:secret@localhost/db",
+           "postgresql://someone:secret@localhost/db?connect_timeout=2&password=",
+           base + " dbname='host=elsewhere password=secret'", base + " 'unterminated"}) {
+    const admin::Status created = admin::createPostgresQueueManager("QM2", conninfo);
+    EXPECT_EQ(created.reason, reason::kValueError) << conninfo;
+    EXPECT_EQ(admin::attachPostgresQueueManager("QM4", conninfo).reason, reason::kValueError)
+        << conninfo;
+  }
+  EXPECT_NE(
+      admin::createPostgresQueueManager("QM2", base + " password=secret").message.find("password"),
+      std::string::npos);
+  // Nothing was written anywhere, least of all a password.
   EXPECT_EQ(storeKindOf("QM2"), StoreKind::kNone);
+  for (const auto& entry : fs::recursive_directory_iterator(dataDir_)) {
+    std::ifstream in(entry.path());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find("secret"), std::string::npos) << entry.path();
+  }
 
   // A name this machine knows already, in either kind of store, is not made again.
   EXPECT_EQ(admin::createQueueManager(kManager).reason, reason::kObjectAlreadyExists);
   EXPECT_EQ(admin::createPostgresQueueManager(kManager, database_->conninfo()).reason,
             reason::kObjectAlreadyExists);
+}
 
-  // An unreachable database: said, and nothing recorded.
-  const admin::Status unreachable =
-      admin::createPostgresQueueManager("QM3", "host=" + (dataDir_ / "nowhere").string());
-  EXPECT_EQ(unreachable.reason, reason::kQueueManagerNotAvailable);
+TEST_F(PostgresQueueManager, WhatIsWrongWithItsDatabaseIsSaid) {
+  const fs::path record = dataDir_ / "QM1.postgres";
+  const auto pointAt = [&](const std::string& conninfo) {
+    manager_.disconnect();
+    std::ofstream(record, std::ios::trunc) << conninfo << '\n';
+  };
+  const auto listed = [] {
+    std::vector<admin::ManagerInfo> managers;
+    EXPECT_TRUE(admin::listQueueManagers(managers));
+    return managers.size() == 1 ? managers[0] : admin::ManagerInfo{};
+  };
+
+  // A server that cannot be reached, with libpq's words; nothing is created there either.
+  const std::string nowhere = "host=" + (dataDir_ / "nowhere").string() + " dbname=postgres";
+  EXPECT_EQ(admin::createPostgresQueueManager("QM3", nowhere).reason, reason::kDatabaseUnreachable);
   EXPECT_EQ(storeKindOf("QM3"), StoreKind::kNone);
-
-  // A record whose database lost the queue manager: the name is unknown, and only the record
-  // can go.
-  ASSERT_EQ(database_->run("DROP SCHEMA \"kx_QM1\" CASCADE"), "");
-  manager_.disconnect();
+  pointAt(nowhere);
   EXPECT_FALSE(manager_.connect());
-  EXPECT_EQ(manager_.reason(), reason::kQueueManagerNameError);
-  EXPECT_EQ(admin::deleteQueueManager(kManager).reason, reason::kStoreDamaged);
+  EXPECT_EQ(manager_.reason(), reason::kDatabaseUnreachable);
+  EXPECT_NE(manager_.problem().find("nowhere"), std::string::npos) << manager_.problem();
+  admin::ManagerInfo info = listed();
+  EXPECT_TRUE(info.unreachable && !info.running && !info.gone && !info.denied);
+  EXPECT_NE(info.problem.find("nowhere"), std::string::npos) << info.problem;
+
+  // A database that is gone.
+  pointAt(database_->conninfo() + "_dropped");
+  EXPECT_FALSE(manager_.connect());
+  EXPECT_EQ(manager_.reason(), reason::kQueueManagerGone);
+  EXPECT_TRUE(listed().gone);
+
+  // A role the database gives no rights on the queue manager's tables.
+  const std::string role = "tarnix_norights_" + std::to_string(::getpid());
+  ASSERT_EQ(database_->run("CREATE ROLE " + role + " LOGIN"), "");
+  pointAt(database_->conninfo() + " user=" + role);
+  EXPECT_FALSE(manager_.connect());
+  EXPECT_EQ(manager_.reason(), reason::kDatabaseNoAccess);
+  EXPECT_NE(manager_.problem().find("permission denied"), std::string::npos) << manager_.problem();
+  info = listed();
+  EXPECT_TRUE(info.denied && !info.unreachable);
+  database_->run("DROP ROLE " + role);
+
+  // A schema that is gone: said, and only the record can go.
+  pointAt(database_->conninfo());
+  ASSERT_EQ(database_->run("DROP SCHEMA \"kx_QM1\" CASCADE"), "");
+  EXPECT_FALSE(manager_.connect());
+  EXPECT_EQ(manager_.reason(), reason::kQueueManagerGone);
+  EXPECT_TRUE(listed().gone);
+  EXPECT_EQ(admin::deleteQueueManager(kManager).reason, reason::kQueueManagerGone);
   EXPECT_TRUE(admin::deleteQueueManager(kManager, true));
   EXPECT_EQ(storeKindOf(kManager), StoreKind::kNone);
-  std::vector<admin::ManagerInfo> managers;
-  ASSERT_TRUE(admin::listQueueManagers(managers));
-  EXPECT_TRUE(managers.empty());
 }
 
 TEST_F(PostgresQueueManager, ListedWithItsStateAndDeletedForEveryone) {
@@ -124,6 +178,25 @@ TEST_F(PostgresQueueManager, ListedWithItsStateAndDeletedForEveryone) {
   ASSERT_TRUE(admin::deleteQueueManager(kManager));
   EXPECT_FALSE(fs::exists(record));
   EXPECT_NE(database_->run("SELECT 1 FROM \"kx_QM1\".manager"), "");  // gone from the database
+}
+
+TEST_F(PostgresQueueManager, TablesOfAnEarlierVersionAreBroughtUpToDateByAStart) {
+  putText(queue_, "kept", true);
+  manager_.disconnect();
+  stopManager();
+  ASSERT_EQ(database_->run("DROP TABLE \"kx_QM1\".intact, \"kx_QM1\".receipts; UPDATE "
+                           "\"kx_QM1\".manager SET schema_version = 1"),
+            "");
+  admin::CheckReport report;
+  ASSERT_TRUE(admin::checkQueueManager(kManager, report));
+  EXPECT_EQ(report.problems.size(), 1u);
+  startManager();
+  ASSERT_TRUE(manager_.connect()) << manager_.reason();
+  QueueMessage message;
+  ASSERT_TRUE(queue_.get(message, GetOptions{})) << queue_.reason();
+  EXPECT_EQ(textOf(message), "kept");
+  ASSERT_TRUE(admin::checkQueueManager(kManager, report));
+  EXPECT_TRUE(report.problems.empty());
 }
 
 }  // namespace
